@@ -74,34 +74,51 @@ struct ScanCase
 };
 
 class ServerScan : public ::testing::TestWithParam<ScanCase>
-{
-};
+{};
 
 const QString longPrefix(250, QLatin1Char('L'));
 
 const ScanCase scanCases[] = {
     {"EmptyTable", {}, QStringLiteral("ABC"), -1, {}},
-    {"KeyWithBlanks", {{QStringLiteral("ABC"), QStringLiteral("d"), 1}}, QStringLiteral("  ABC "), 0, QStringLiteral("d")},
-    {"StoredWithBlank", {{QStringLiteral(" ABC"), QStringLiteral("d"), 1}}, QStringLiteral("ABC"), 0, QStringLiteral("d")},
+    {"KeyWithBlanks",
+     {{QStringLiteral("ABC"), QStringLiteral("d"), 1}},
+     QStringLiteral("  ABC "),
+     0,
+     QStringLiteral("d")},
+    {"StoredWithBlank",
+     {{QStringLiteral(" ABC"), QStringLiteral("d"), 1}},
+     QStringLiteral("ABC"),
+     0,
+     QStringLiteral("d")},
     {"LowerCaseNeverFound", {{QStringLiteral("abc"), QStringLiteral("d"), 1}}, QStringLiteral("ABC"), -1, {}},
     {"InnerSpaceCounts", {{QStringLiteral("A B"), QStringLiteral("d"), 1}}, QStringLiteral("AB"), -1, {}},
     {"FirstOfTwo",
-     {{QStringLiteral("X"), QStringLiteral("x"), 1}, {QStringLiteral("ABC"), QStringLiteral("one"), 1},
+     {{QStringLiteral("X"), QStringLiteral("x"), 1},
+      {QStringLiteral("ABC"), QStringLiteral("one"), 1},
       {QStringLiteral("ABC "), QStringLiteral("two"), 1}},
-     QStringLiteral("ABC"), 1, QStringLiteral("one")},
+     QStringLiteral("ABC"),
+     1,
+     QStringLiteral("one")},
     {"TabIsNoBlank", {{QStringLiteral("ABC"), QStringLiteral("d"), 1}}, QStringLiteral("\tABC"), -1, {}},
     {"NullAcronymNeverMatches",
      {{std::nullopt, QStringLiteral("n"), 1}, {QStringLiteral("ABC"), QStringLiteral("d"), std::nullopt}},
-     QStringLiteral("ABC"), 1, QStringLiteral("d")},
+     QStringLiteral("ABC"),
+     1,
+     QStringLiteral("d")},
     {"NullDefinitionReadsEmpty", {{QStringLiteral("ABC"), std::nullopt, 1}}, QStringLiteral("ABC"), 0, QString()},
     {"NonAsciiByteForByte",
      {{QString::fromUtf16(u"E\u0301T\u00c9"), QStringLiteral("decomposed"), 1},
       {QString::fromUtf16(u"\u00c9T\u00c9"), QStringLiteral("composed"), 1}},
-     QString::fromUtf16(u"\u00c9T\u00c9"), 1, QStringLiteral("composed")},
+     QString::fromUtf16(u"\u00c9T\u00c9"),
+     1,
+     QStringLiteral("composed")},
     // Past the indexed prefix only the full comparison tells them apart.
     {"LongAcronymsSharingAPrefix",
-     {{longPrefix + QStringLiteral("A"), QStringLiteral("a"), 1}, {longPrefix + QStringLiteral("B"), QStringLiteral("b"), 1}},
-     longPrefix + QStringLiteral("B"), 1, QStringLiteral("b")},
+     {{longPrefix + QStringLiteral("A"), QStringLiteral("a"), 1},
+      {longPrefix + QStringLiteral("B"), QStringLiteral("b"), 1}},
+     longPrefix + QStringLiteral("B"),
+     1,
+     QStringLiteral("b")},
 };
 
 TEST_P(ServerScan, FindsTheFirstMatchInIdOrder)
@@ -128,9 +145,10 @@ TEST(ServerEngine, ALookupIsOneIndexScan)
                                             "SELECT 'A' || i, 'd', 1 FROM generate_series(1, 20000) i"));
     cluster().exec(database, QStringLiteral("ANALYZE acronyms"));
     QString plan;
-    for (const auto &line : cluster().query(database, QStringLiteral("EXPLAIN ")
-                                                          + QString::fromUtf8(store::serversql::find)
-                                                                .replace(QLatin1String("$1"), QLatin1String("'A77'::text"))))
+    for (const auto &line :
+         cluster().query(database, QStringLiteral("EXPLAIN ")
+                                       + QString::fromUtf8(store::serversql::find)
+                                             .replace(QLatin1String("$1"), QLatin1String("'A77'::text"))))
         plan += line.at(0).value_or(QString()) + QLatin1Char('\n');
     EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan"))) << qPrintable(plan);
     EXPECT_TRUE(plan.contains(QLatin1String("Index Scan using acronyms_trimmed"))) << qPrintable(plan);
@@ -163,8 +181,8 @@ TEST(ServerEngine, AddsAppendsAndReplacesAsTheFileDoes)
     EXPECT_TRUE(big.added);
     EXPECT_EQ(backend->find(megabyte)->definition, megabyte);
 
-    EXPECT_EQ(cluster().rows(database).mid(0, 2),
-              (QList<Row>{{QStringLiteral("NUL"), QStringLiteral(" - x"), 1}, {QStringLiteral(" ABC "), QStringLiteral("new"), 1}}));
+    EXPECT_EQ(cluster().rows(database).mid(0, 2), (QList<Row>{{QStringLiteral("NUL"), QStringLiteral(" - x"), 1},
+                                                              {QStringLiteral(" ABC "), QStringLiteral("new"), 1}}));
 
     cluster().exec(database, QStringLiteral("DELETE FROM acronyms WHERE id = 2"));
     EXPECT_EQ(kindOf([&] { backend->append(added.entry, QStringLiteral("x")); }), Error::Kind::RecordGone);
@@ -177,24 +195,32 @@ TEST(ServerEngine, AddsAppendsAndReplacesAsTheFileDoes)
 TEST(ServerEngine, TheGrantedRolesReadAndWriteAndNeverDelete)
 {
     const QString database = newDictionary();
-    cluster().exec(database, QStringLiteral("CREATE ROLE \"reader %1\" LOGIN; CREATE ROLE writer%1 LOGIN").arg(database));
-    cluster().exec(database, store::serverGrants(QStringLiteral("reader ") + database, QStringLiteral("writer") + database));
+    cluster().exec(database,
+                   QStringLiteral("CREATE ROLE \"reader %1\" LOGIN; CREATE ROLE writer%1 LOGIN").arg(database));
+    cluster().exec(database,
+                   store::serverGrants(QStringLiteral("reader ") + database, QStringLiteral("writer") + database));
     cluster().insert(database, {QStringLiteral("ABC"), QStringLiteral("d"), 1});
 
     auto reader = open(database, QStringLiteral("reader ") + database);
     EXPECT_TRUE(reader->isReadOnly());
     EXPECT_EQ(reader->find(QStringLiteral("ABC"))->definition, QStringLiteral("d"));
-    EXPECT_EQ(kindOf([&] { reader->addUnlessStored(QStringLiteral("NEW"), QStringLiteral("d")); }), Error::Kind::ReadOnly);
+    EXPECT_EQ(kindOf([&] { reader->addUnlessStored(QStringLiteral("NEW"), QStringLiteral("d")); }),
+              Error::Kind::ReadOnly);
     EXPECT_EQ(kindOf([&] { reader->replace(*reader->find(QStringLiteral("ABC")), QStringLiteral("x")); }),
               Error::Kind::ReadOnly);
 
     auto writer = open(database, QStringLiteral("writer") + database);
     EXPECT_FALSE(writer->isReadOnly());
     EXPECT_TRUE(writer->addUnlessStored(QStringLiteral("NEW"), QStringLiteral("d")).added);
-    EXPECT_EQ(writer->append(*writer->find(QStringLiteral("ABC")), QStringLiteral("e")).definition, QStringLiteral("d - e"));
-    EXPECT_EQ(cluster().query(database, QStringLiteral("SELECT has_table_privilege($1, 'acronyms', 'DELETE') "
-                                                       "OR has_database_privilege($1, current_database(), 'CREATE')"),
-                              {QStringLiteral("writer") + database}).at(0).at(0),
+    EXPECT_EQ(writer->append(*writer->find(QStringLiteral("ABC")), QStringLiteral("e")).definition,
+              QStringLiteral("d - e"));
+    EXPECT_EQ(cluster()
+                  .query(database,
+                         QStringLiteral("SELECT has_table_privilege($1, 'acronyms', 'DELETE') "
+                                        "OR has_database_privilege($1, current_database(), 'CREATE')"),
+                         {QStringLiteral("writer") + database})
+                  .at(0)
+                  .at(0),
               QStringLiteral("f"));
 }
 
@@ -206,12 +232,10 @@ struct FaultCase
 };
 
 class ServerFaults : public ::testing::TestWithParam<FaultCase>
-{
-};
+{};
 
 const FaultCase faultCases[] = {
-    {"NobodyListening",
-     [] { return QStringLiteral("postgresql://secret:hunter2@127.0.0.1:1/x?connect_timeout=3"); },
+    {"NobodyListening", [] { return QStringLiteral("postgresql://secret:hunter2@127.0.0.1:1/x?connect_timeout=3"); },
      Error::Kind::Unreachable},
     {"WrongPassword",
      [] { return QStringLiteral("postgresql://secret:hunter2@127.0.0.1:%1/postgres").arg(cluster().port()); },
@@ -230,7 +254,7 @@ const FaultCase faultCases[] = {
     {"WrongAuthority",
      [] {
          return cluster().tcp(QStringLiteral("postgres"))
-             + QStringLiteral("?sslmode=verify-full&password=hunter2&sslrootcert=") + cluster().otherAuthority();
+                + QStringLiteral("?sslmode=verify-full&password=hunter2&sslrootcert=") + cluster().otherAuthority();
      },
      Error::Kind::Unreachable},
 };
@@ -254,7 +278,8 @@ TEST(ServerEngine, TheWrongAuthorityIsSaidInWordsAndTheRightOneWorks)
 {
     const QString base = cluster().tcp(QStringLiteral("postgres"));
     try {
-        store::openServerBackend(base + QStringLiteral("?sslmode=verify-full&sslrootcert=") + cluster().otherAuthority());
+        store::openServerBackend(base + QStringLiteral("?sslmode=verify-full&sslrootcert=")
+                                 + cluster().otherAuthority());
         FAIL() << "connected";
     } catch (const Error &error) {
         EXPECT_TRUE(error.engineMessage().contains(QLatin1String("certificate verify failed")))
@@ -264,19 +289,22 @@ TEST(ServerEngine, TheWrongAuthorityIsSaidInWordsAndTheRightOneWorks)
     for (const QString &tls : {QStringLiteral("?sslmode=require"),
                                QStringLiteral("?sslmode=verify-full&sslrootcert=") + cluster().authority()}) {
         auto backend = store::openServerBackend(cluster().tcp(database) + tls);
-        EXPECT_TRUE(backend->addUnlessStored(QStringLiteral("TLS") + QString::number(tls.size()), QStringLiteral("d")).added);
+        EXPECT_TRUE(
+            backend->addUnlessStored(QStringLiteral("TLS") + QString::number(tls.size()), QStringLiteral("d")).added);
     }
-    const auto ssl = cluster().query(QStringLiteral("postgres"), QStringLiteral("SELECT count(*) FROM pg_stat_ssl s "
-                                                                              "JOIN pg_stat_activity a USING (pid) "
-                                                                              "WHERE s.ssl AND a.datname = $1"),
+    const auto ssl = cluster().query(QStringLiteral("postgres"),
+                                     QStringLiteral("SELECT count(*) FROM pg_stat_ssl s "
+                                                    "JOIN pg_stat_activity a USING (pid) "
+                                                    "WHERE s.ssl AND a.datname = $1"),
                                      {database});
     EXPECT_EQ(ssl.at(0).at(0), QStringLiteral("2"));
 }
 
 TEST(ServerEngine, DescribesAServerByHostPortAndDatabaseOnly)
 {
-    EXPECT_EQ(store::describeServer(QStringLiteral("postgresql://bob:s3cr3t@db.example.org:6543/words?sslmode=require")),
-              QStringLiteral("db.example.org:6543/words"));
+    EXPECT_EQ(
+        store::describeServer(QStringLiteral("postgresql://bob:s3cr3t@db.example.org:6543/words?sslmode=require")),
+        QStringLiteral("db.example.org:6543/words"));
     EXPECT_EQ(store::describeServer(QStringLiteral("host=a,b port=5433,5434 dbname=w password=s3cr3t")),
               QStringLiteral("a:5433,b:5434/w"));
     EXPECT_FALSE(store::describeServer(QStringLiteral("password='s3cr3t")).contains(QLatin1String("s3cr3t")));
@@ -375,10 +403,14 @@ TEST(ServerLocation, ConnectionStringsAndUrisNameServersAndAnythingElseAFile)
         const char *text;
         bool server;
     } cases[] = {
-        {"postgresql://bob@db/words", true},      {"postgres://db/words", true},
-        {"host=db dbname=words", true},           {"host=/var/run/postgresql dbname=words", true},
-        {" service = orvex", true},               {"/srv/orvex/nym2.fdb", false},
-        {"./a=b.fdb", false},                     {"C:\\Orvex\\a=b.fdb", false},
+        {"postgresql://bob@db/words", true},
+        {"postgres://db/words", true},
+        {"host=db dbname=words", true},
+        {"host=/var/run/postgresql dbname=words", true},
+        {" service = orvex", true},
+        {"/srv/orvex/nym2.fdb", false},
+        {"./a=b.fdb", false},
+        {"C:\\Orvex\\a=b.fdb", false},
         {"nym2.fdb", false},
     };
     for (const auto &test : cases)
