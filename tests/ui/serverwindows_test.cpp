@@ -1,0 +1,155 @@
+// The windows on a server dictionary: Find, Add and the dialog as on a
+// file; two program folders with nym2.server see each other's words at
+// once; a fault is shown in the critical box naming the server without its
+// password, and the window keeps working.
+
+#include "store/server.h"
+#include "support/fakeboxes.h"
+#include "support/pgcluster.h"
+#include "support/widgets.h"
+#include "ui/definitionbox.h"
+#include "ui/main/frmmain.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using testing_support::control;
+using testing_support::FakeBoxes;
+using testing_support::PgCluster;
+using testing_support::Row;
+
+namespace {
+
+// A program folder with a nym2.server naming connection.
+class ProgramFolder
+{
+public:
+    explicit ProgramFolder(const QString &connection)
+    {
+        QFile named(m_folder.filePath(QStringLiteral("nym2.server")));
+        if (!named.open(QIODevice::WriteOnly) || named.write((connection + QLatin1Char('\n')).toUtf8()) < 0)
+            ADD_FAILURE() << "cannot write nym2.server";
+    }
+    store::Location dictionary() const { return store::dictionaryBeside(m_folder.path()); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+class Program
+{
+public:
+    explicit Program(const QString &connection)
+        : m_folder(connection)
+        , m_window(ui::Services{boxes, m_folder.dictionary()})
+    {
+        m_window.show();
+    }
+    ~Program() { EXPECT_EQ(boxes.unansweredScript(), 0) << "an expected input box was not shown"; }
+
+    QString find(const QString &entry)
+    {
+        control<QLineEdit>(m_window, "txtAcronym")->setText(entry);
+        control<QPushButton>(m_window, "cmdFind")->click();
+        return control<ui::DefinitionBox>(m_window, "lblDef")->text();
+    }
+    // answer: for the input box a new acronym asks for; none for a stored one.
+    void add(const QString &entry, const std::optional<QString> &answer = std::nullopt)
+    {
+        if (answer)
+            boxes.answer(*answer);
+        control<QLineEdit>(m_window, "txtAcronym")->setText(entry);
+        control<QPushButton>(m_window, "cmdAdd")->click();
+    }
+    void inDialog(const char *button, const QString &answer)
+    {
+        QWidget *dialog = testing_support::openWindow("frmEdit");
+        ASSERT_TRUE(dialog);
+        boxes.answer(answer);
+        control<QPushButton>(*dialog, button)->click();
+    }
+
+    FakeBoxes boxes;
+
+private:
+    ProgramFolder m_folder;
+    ui::frmMain m_window;
+};
+
+QString newDictionary()
+{
+    const QString database = PgCluster::instance().newDatabase();
+    store::createServerDictionary(PgCluster::instance().socket(database));
+    return database;
+}
+
+TEST(ServerWindows, FindAddAndTheDialogWorkAsOnAFile)
+{
+    PgCluster &cluster = PgCluster::instance();
+    const QString database = newDictionary();
+    cluster.insert(database, {QStringLiteral(" ABC"), QStringLiteral("alpha"), 1});
+    Program program(cluster.client(database));
+
+    EXPECT_EQ(program.find(QStringLiteral("abc  ")), QStringLiteral("alpha"));
+    EXPECT_EQ(program.find(QStringLiteral("zz ")), QStringLiteral("No defintion found for ZZ "));
+    program.add(QStringLiteral("new"), QStringLiteral(" fresh "));
+    program.add(QStringLiteral("abc"));
+    program.inDialog("cmdAdd", QStringLiteral("more"));
+    program.inDialog("cmdReplace", QStringLiteral("beta"));
+    program.inDialog("cmdAdd", QStringLiteral("gamma"));
+    EXPECT_EQ(cluster.rows(database), (QList<Row>{{QStringLiteral(" ABC"), QStringLiteral("beta - gamma"), 1},
+                                                  {QStringLiteral("NEW"), QStringLiteral(" fresh "), 1}}));
+    EXPECT_TRUE(program.boxes.messages().isEmpty());
+}
+
+TEST(ServerWindows, TwoProgramFoldersSeeEachOthersWordsAtOnce)
+{
+    PgCluster &cluster = PgCluster::instance();
+    const QString database = newDictionary();
+    // Two connection strings: two connections, as on two machines.
+    Program first(cluster.client(database) + QStringLiteral(" application_name=first"));
+    Program second(cluster.tcp(database) + QStringLiteral("?application_name=second"));
+    first.add(QStringLiteral("one"), QStringLiteral("from the first"));
+    EXPECT_EQ(second.find(QStringLiteral("ONE")), QStringLiteral("from the first"));
+    second.add(QStringLiteral("two"), QStringLiteral("from the second"));
+    EXPECT_EQ(first.find(QStringLiteral("two")), QStringLiteral("from the second"));
+}
+
+TEST(ServerWindows, AFaultIsShownNamingTheServerWithoutItsPasswordAndTheWindowGoesOn)
+{
+    PgCluster &cluster = PgCluster::instance();
+    const QString database = newDictionary();
+    cluster.exec(database, QStringLiteral("CREATE ROLE looker LOGIN; ")
+                               + store::serverGrants(QStringLiteral("looker"), QStringLiteral("postgres")));
+    cluster.insert(database, {QStringLiteral("ABC"), QStringLiteral("alpha"), 1});
+    Program reader(cluster.tcp(database, QStringLiteral("looker")) + QStringLiteral("?password=hunter2"));
+
+    EXPECT_EQ(reader.find(QStringLiteral("abc")), QStringLiteral("alpha"));
+    // Said before a definition is asked for that could not be stored.
+    reader.add(QStringLiteral("new"));
+    EXPECT_TRUE(reader.boxes.inputs().isEmpty());
+    ASSERT_EQ(reader.boxes.messages().size(), 1);
+    const FakeBoxes::Shown box = reader.boxes.messages().at(0);
+    EXPECT_EQ(box.title, QStringLiteral("orvex"));
+    EXPECT_EQ(box.icon, ui::ModalBoxes::Icon::Critical);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("127.0.0.1:%1/%2").arg(cluster.port()).arg(database)))
+        << qPrintable(box.text);
+    EXPECT_TRUE(box.text.contains(QLatin1String("read-only"))) << qPrintable(box.text);
+    EXPECT_FALSE(box.text.contains(QLatin1String("hunter2")));
+    EXPECT_EQ(reader.find(QStringLiteral("abc")), QStringLiteral("alpha"));
+
+    Program nowhere(QStringLiteral("postgresql://bob:hunter2@127.0.0.1:1/words?connect_timeout=3"));
+    nowhere.find(QStringLiteral("abc"));
+    ASSERT_EQ(nowhere.boxes.messages().size(), 1);
+    EXPECT_TRUE(nowhere.boxes.messages().at(0).text.contains(QLatin1String("127.0.0.1:1/words")));
+    EXPECT_FALSE(nowhere.boxes.messages().at(0).text.contains(QLatin1String("hunter2")));
+}
+
+} // namespace
