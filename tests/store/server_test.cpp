@@ -5,14 +5,20 @@
 // that waits for an import sees what the import added.
 
 #include "store/server/serverengine.h"
+#include "store/server/postgres.h"
 #include "store/bulkimport.h"
+#include "store/dictionary.h"
+#include "store/file/schema.h"
 #include "store/location.h"
 #include "store/server/serverengine.h"
 #include "store/server/serversql.h"
 #include "support/casename.h"
 #include "support/pgcluster.h"
+#include "tools/dbtool.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTextStream>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -452,6 +458,122 @@ TEST(ServerLocation, ConnectionStringsAndUrisNameServersAndAnythingElseAFile)
     EXPECT_EQ(beside.kind(), store::Location::Kind::Server);
     EXPECT_EQ(beside.target(), QStringLiteral("host=/var/run/postgresql dbname=words password=s3cr3t"));
     EXPECT_FALSE(beside.display().contains(QLatin1String("s3cr3t")));
+}
+
+// A window asks for the beginning of a definition only: the server sends no
+// more, and says how long the whole is in bytes.
+TEST(ServerEngine, ALongDefinitionComesAsItsBeginningAndItsSize)
+{
+    const QString database = newDictionary();
+    const QString whole = QStringLiteral("Ünïcode ").repeated(50000);
+    cluster().insert(database, {QStringLiteral("LONG"), whole, 1});
+    auto backend = open(database);
+    backend->setLongestDefinition(1000);
+    const std::optional<store::Entry> entry = backend->find(QStringLiteral("LONG"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->definition, whole.left(1000));
+    EXPECT_EQ(entry->shortenedFrom, whole.toUtf8().size());
+    backend->setLongestDefinition(-1);
+    EXPECT_EQ(backend->find(QStringLiteral("LONG"))->definition, whole);
+}
+
+// A statement that goes unanswered (here: another program holds the table
+// locked) ends within the window's wait with its own fault, and the
+// dictionary works again once the lock is gone.
+TEST(ServerEngine, AnUnansweredStatementEndsInSecondsWithItsOwnFault)
+{
+    const QString database = newDictionary();
+    cluster().insert(database, {QStringLiteral("ABC"), QStringLiteral("alpha"), 1});
+    auto backend = open(database);
+    std::optional<store::pg::Connection> admin(std::in_place, cluster().socket(database));
+    admin->exec("BEGIN");
+    admin->exec("LOCK TABLE acronyms IN ACCESS EXCLUSIVE MODE");
+    EXPECT_EQ(kindOf([&] { backend->find(QStringLiteral("ABC")); }), Error::Kind::NoAnswer);
+    EXPECT_EQ(kindOf([&] { backend->addUnlessStored(QStringLiteral("NEW"), QStringLiteral("d")); }),
+              Error::Kind::NoAnswer);
+    admin.reset();
+    EXPECT_EQ(backend->find(QStringLiteral("ABC"))->definition, QStringLiteral("alpha"));
+    EXPECT_FALSE(backend->find(QStringLiteral("NEW")));
+}
+
+// nym2.server as people write it (byte order marks, UTF-16, CRLF, comments,
+// the scheme's letter case) and as it goes wrong: a malformed one is told by
+// line and column, and the password never shows, in the tool's words either.
+TEST(ServerEngine, Nym2ServerAsPeopleWriteItNeverShowsThePassword)
+{
+    const auto utf16 = [](const char *text) {
+        const QString decoded = QString::fromUtf8(text);
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(decoded.utf16()), decoded.size() * 2);
+    };
+    const struct
+    {
+        QByteArray content;
+        const char *shown; // the description, or where the fault is
+    } cases[] = {
+        {"\xEF\xBB\xBFpostgresql://u:PW0rd@db.example.org:6543/words\r\n\r\n", "db.example.org:6543/words"},
+        {utf16("postgresql://u:PW0rd@db.example.org:6543/words\r\n"), "db.example.org:6543/words"},
+        {"# the team's server\nPostgreSQL://u:PW0rd@db.example.org:6543/words\n", "db.example.org:6543/words"},
+        {"postgresql://u:PW0rd/Xyz@db/words", "line 1, column 25"},
+        {"postgresql://u:PW0rd@X@db/words", "line 1, column 23"},
+        {"postgresql://u:PW0rd%zz@db/words", "line 1, column 21"},
+        {"postgresql://u:PW0rd@[::1/words", "line 1, column 22"},
+        {"host=db password=PW0rd Xyz dbname=words", "line 1, column 24"},
+        {"host=db password=PW0rd XyzPW0rd=words", "line 1, column 24"},
+        {"host=db\npassword=PW0rd\n", "line 2, column 1"},
+        {" \n# a comment\npostgresql://u:PW0rd/x@db/w", "line 3, column 23"},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        QFile named(folder.filePath(QStringLiteral("nym2.server")));
+        ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+        named.write(c.content);
+        named.close();
+        const store::Location beside = store::dictionaryBeside(folder.path());
+        const QString shown = QString::fromUtf8(c.shown);
+        QString said = beside.display();
+        if (shown.startsWith(QLatin1String("line"))) {
+            try {
+                store::Dictionary dictionary(beside);
+                ADD_FAILURE() << "opened " << c.content.constData();
+            } catch (const Error &error) {
+                EXPECT_EQ(error.kind(), Error::Kind::BadConnectionString);
+                EXPECT_TRUE(error.engineMessage().contains(shown)) << qPrintable(error.engineMessage());
+                said += QString::fromUtf8(error.what());
+            }
+        } else {
+            EXPECT_EQ(said, shown) << c.content.constData();
+        }
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        tools::DbToolSetup setup;
+        setup.defaultDatabase = beside;
+        tools::runDbTool({QStringLiteral("--help")}, outStream, errStream, setup);
+        tools::runDbTool({QStringLiteral("find"), QStringLiteral("X")}, outStream, errStream, setup);
+        outStream.flush();
+        errStream.flush();
+        EXPECT_FALSE((said + out + err).contains(QLatin1String("PW0rd"))) << qPrintable(said + out + err);
+    }
+}
+
+// A nym2.server that is there but cannot be read is a fault at every use:
+// the words never go to the file beside it.
+TEST(ServerEngine, AnUnreadableNym2ServerIsAFaultNotTheFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("nym2.server")));
+    store::createDictionary(folder.filePath(QStringLiteral("nym2.fdb")));
+    try {
+        store::Dictionary(store::dictionaryBeside(folder.path())).add(QStringLiteral("NEW"), QStringLiteral("d"));
+        ADD_FAILURE() << "added";
+    } catch (const Error &error) {
+        EXPECT_EQ(error.kind(), Error::Kind::BadConnectionString);
+        EXPECT_TRUE(error.engineMessage().contains(QLatin1String("it is a folder")))
+            << qPrintable(error.engineMessage());
+    }
+    EXPECT_FALSE(store::Dictionary(store::Location::file(folder.filePath(QStringLiteral("nym2.fdb"))))
+                     .find(QStringLiteral("NEW")));
 }
 
 } // namespace
