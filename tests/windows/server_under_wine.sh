@@ -33,16 +33,7 @@ if ! libpq=$(scripts/windows-libpq.sh --cached); then
 fi
 ensure_packages postgresql openssl wine bsdgames >/dev/null
 
-failures=0
-checks=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-expect() { # what expected actual
-    checks=$((checks + 1))
-    [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
-}
+source tests/windows/checks.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvex-wineserver.XXXXXX")
 server=()
 pg=
@@ -221,8 +212,5 @@ ORVEX_TEST_FAULTY="postgresql://orvex_writer:$writer_password@localhost:$port/wo
     ORVEX_TEST_FAULT_NAMES="localhost:$port/words" ORVEX_TEST_SECRET=$writer_password \
     windows_tests 'WineServer.AFault*'
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures of $checks checks failed"
-    exit 1
-fi
-echo "the Windows programs on a server under Wine ($(basename "$libpq")): $checks checks passed"
+echo "the Windows programs on a server under Wine ($(basename "$libpq")): $((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
