@@ -114,8 +114,10 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 appdata=$(winepath -u "$(wine cmd.exe /c echo %APPDATA% </dev/null 2>/dev/null | tr -d '\r')")
 mkdir -p "$appdata/postgresql"
 cp "$pg/ca.crt" "$appdata/postgresql/root.crt"
-printf 'localhost:%s:*:%s:%s\n' "$port" orvex_owner "$owner_password" orvex_writer "$writer_password" \
-    >"$appdata/postgresql/pgpass.conf"
+{
+    echo "localhost:$port:*:orvex_owner:$owner_password"
+    echo "localhost:$port:*:orvex_writer:$writer_password"
+} >"$appdata/postgresql/pgpass.conf"
 windows() { # a path here as Windows under Wine sees it
     local path=${1//\//\\}
     echo "Z:$path"
@@ -155,7 +157,8 @@ on_windows export --from "$writer_w" "$(windows "$work/server.tsv")" >"$work/exp
     || fail "export: $(cat "$work/export.out")"
 cmp -s "$work/linux.tsv" "$work/server.tsv" || fail "export from the server differs from Linux's from a file"
 checks=$((checks + 1))
-on_windows copy "$(windows "$work/linux.fdb")" "$(server_w orvex_owner copied)" >"$work/copy.out" \
+on_windows create "$(server_w orvex_owner copied)" >"$work/copy.out" \
+    && on_windows copy "$(windows "$work/linux.fdb")" "$(server_w orvex_owner copied)" >>"$work/copy.out" \
     && on_windows copy "$(server_w orvex_owner copied)" "$(windows "$work/back.fdb")" >>"$work/copy.out" \
     || fail "copy: $(cat "$work/copy.out")"
 on_linux export --from "$work/back.fdb" "$work/back.tsv" >/dev/null || true
@@ -204,7 +207,9 @@ ORVEX_TEST_FAULTY="postgresql://orvex_writer:$wrong@localhost:$port/words?sslmod
 
 # --- The server stopped: the same words as on Linux, and the window's box.
 "${server[@]}" "$bin/pg_ctl" -D "$pg/data" -m fast -w stop >/dev/null
-stopped_w=$(said on_windows find LNX --db "$writer_w")
+# libpq on Windows adds the system's number for the error: "Connection
+# refused (0x0000274D/10061)".
+stopped_w=$(said on_windows find LNX --db "$writer_w" | sed -E 's# \(0x[0-9A-Fa-f]{8}/[0-9]+\)##')
 stopped_l=$(said on_linux find LNX --db "$writer_l")
 expect "a stopped server, as Linux says it" "$stopped_l" "$stopped_w"
 [[ "$stopped_w" == *"localhost:$port/words"* ]] || fail "a stopped server unnamed: $stopped_w"
